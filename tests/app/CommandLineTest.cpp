@@ -79,16 +79,33 @@ TEST(CommandLine, QueueCommandsAndLeaseTimeout)
             << bad;
 }
 
-TEST(CommandLine, SiteAddressNeedsHttpAndAHost)
+// The search path is appended to the base: anything after a "?" or "#"
+// would eat it, and every search would read the site's front page.
+TEST(CommandLine, SiteAddressNeedsHttpAHostAndNoQueryFragmentOrUser)
 {
-    EXPECT_EQ(options({"--url", "http://127.0.0.1:8081/"}).url, "http://127.0.0.1:8081");
-    EXPECT_EQ(options({"--url", "https://postcodes.example"}).url, "https://postcodes.example");
+    EXPECT_EQ(options({"--url", "http://127.0.0.1:8081//"}).url, "http://127.0.0.1:8081");
+    EXPECT_EQ(options({"--url", "https://host:8443/postcode/"}).url, "https://host:8443/postcode");
     EXPECT_EQ(usageError({"--url", "http://"}),
               "--url needs an address with a host name, not 'http://'");
     EXPECT_EQ(usageError({"--url", "ftp://postcodes.example"}),
               "--url needs an address starting with http:// or https://, not "
               "'ftp://postcodes.example'");
     EXPECT_FALSE(usageError({"--url", "postcodes.example"}).isEmpty());
+    for (const char* bad :
+         {"http://127.0.0.1:8080#x", "http://127.0.0.1:8080/?a=1", "http://127.0.0.1:8080?",
+          "https://host/postcode#", "http://jan@127.0.0.1:8080", "http://jan:geheim@host"})
+        EXPECT_FALSE(usageError({"--url", bad}).isEmpty()) << bad;
+    EXPECT_TRUE(usageError({"--url", "http://h#x"}).startsWith("--url takes a scheme, host, port"));
+}
+
+TEST(CommandLine, RepeatedOptionsAndEmptyServerValuesAreRefused)
+{
+    EXPECT_EQ(usageError({"--headless", "--small", "3", "--small", "5"}),
+              "--small is given more than once.");
+    EXPECT_EQ(usageError({"--headless", "--headless"}), "--headless is given more than once.");
+    EXPECT_EQ(usageError({"--db-server", ""}), "--db-server needs a value.");
+    EXPECT_EQ(usageError({"--db-user="}), "--db-user needs a value.");
+    EXPECT_EQ(usageError({"--db-name", ""}), "--db-name needs a value.");
 }
 
 TEST(CommandLine, DatabaseOptionsAndPasswordSources)
